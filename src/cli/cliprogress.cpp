@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/cliprogress.h"
 
 #include <algorithm>
