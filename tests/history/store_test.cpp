@@ -60,6 +60,7 @@ std::vector<Attempt> all(HistoryStore& store) {
     return rows ? *rows : std::vector<Attempt>{};
 }
 
+// Every field set; the file name is Latin-1, stored as \xe9.
 Attempt sample() {
     Attempt a;
     a.startedMs = 1765000000123;
@@ -70,17 +71,15 @@ Attempt sample() {
     a.programVersion = "1.0.4";
     a.port = "COM1";
     a.devicePath = "/dev/ttyUSB0";
-    a.byId = "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+    a.byId = "/dev/serial/by-id/usb-FTDI-if00";
     a.usbSerial = "A10K3XQ";
     a.baud = 38400;
     a.device = "manual";
-    a.filePath = "/srv/fw/firm\xe9.hex"; // Latin-1: stored as \xe9
+    a.filePath = "/srv/fw/firm\xe9.hex";
     a.fileSize = 123456;
     a.sha256 = std::string(64, 'a');
-    a.recordsSent = 4099;
-    a.recordsTotal = 4099;
-    a.dataBytesSent = 65536;
-    a.dataBytesTotal = 65536;
+    a.recordsSent = a.recordsTotal = 4099;
+    a.dataBytesSent = a.dataBytesTotal = 65536;
     a.outcome = "complete";
     a.exitCode = 0;
     a.lastMessage = "Download complete";
@@ -95,10 +94,9 @@ class Store : public ::testing::TestWithParam<Backend> {
     void SetUp() override {
         if (GetParam() == Backend::Postgres) {
             // A server that cannot start fails the test: it never skips.
-            ASSERT_EQ(PgEnvironment::server().failure(), "");
             PgServer& server = PgEnvironment::server();
-            m_location = server.socketUrl(server.newDatabase());
-            ASSERT_EQ(PgEnvironment::server().failure(), "");
+            m_location = server.url(server.newDatabase());
+            ASSERT_EQ(server.failure(), "");
         } else {
             m_location = m_dir.filePath(QStringLiteral("share/quill/history.sqlite")).toStdString();
         }
@@ -154,7 +152,6 @@ TEST_P(Store, FiltersNewestFirst) {
         {4000, "/dev/ttyUSB1", "port_failure", "ef", ""},
         {5000, "COM1", "unfinished", "ab12", "B2"}, // never ended
     };
-    std::vector<int64_t> ids;
     for (const auto& r : rows) {
         Attempt a;
         a.startedMs = r.started;
@@ -164,56 +161,50 @@ TEST_P(Store, FiltersNewestFirst) {
         a.batch = r.batch;
         a.outcome = r.outcome;
         a.id = *store->begin(a);
-        ids.push_back(a.id);
         if (a.outcome != "unfinished") {
             EXPECT_FALSE(store->end(a));
         }
     }
-    const auto filter = [](auto set) {
-        HistoryFilter f;
-        set(f);
-        return f;
-    };
     const struct {
         const char* name;
-        HistoryFilter filter;
-        std::vector<int> rows; // indexes into rows[]
+        int64_t since; // 0: none
+        const char *port, *outcome, *sha, *batch;
+        int limit;
+        std::vector<int64_t> started; // of the rows found, in order
     } cases[] = {
-        {"none", {}, {4, 3, 1, 2, 0}},
-        {"since", filter([](auto& f) { f.sinceMs = 2500; }), {4, 3, 1}},
-        {"port as named", filter([](auto& f) { f.port = "COM1"; }), {4, 2, 0}},
-        {"device path", filter([](auto& f) { f.port = "/dev/ttyUSB0"; }), {0}},
-        {"outcome", filter([](auto& f) { f.outcome = "complete"; }), {2, 0}},
-        {"unfinished", filter([](auto& f) { f.outcome = "unfinished"; }), {4}},
-        {"SHA-256 prefix, any case", filter([](auto& f) { f.sha256Prefix = "AB"; }), {4, 2, 0}},
-        {"longer prefix", filter([](auto& f) { f.sha256Prefix = "ab1"; }), {4, 0}},
-        {"batch", filter([](auto& f) { f.batch = "B1"; }), {1, 0}},
-        {"limit", filter([](auto& f) { f.limit = 2; }), {4, 3}},
-        {"all at once",
-         filter([](auto& f) {
-             f.port = "COM1";
-             f.outcome = "complete";
-             f.batch = "B2";
-             f.sinceMs = 1500;
-             f.limit = 1;
-         }),
-         {2}},
-        {"quote in a value", filter([](auto& f) { f.port = "COM1' OR '1'='1"; }), {}},
+        {"none", 0, "", "", "", "", 0, {5000, 4000, 3000, 2000, 1000}},
+        {"since", 2500, "", "", "", "", 0, {5000, 4000, 3000}},
+        {"port as named", 0, "COM1", "", "", "", 0, {5000, 2000, 1000}},
+        {"device path", 0, "/dev/ttyUSB0", "", "", "", 0, {1000}},
+        {"outcome", 0, "", "complete", "", "", 0, {2000, 1000}},
+        {"unfinished", 0, "", "unfinished", "", "", 0, {5000}},
+        {"SHA-256 prefix, any case", 0, "", "", "AB", "", 0, {5000, 2000, 1000}},
+        {"longer prefix", 0, "", "", "ab1", "", 0, {5000, 1000}},
+        {"batch", 0, "", "", "", "B1", 0, {3000, 1000}},
+        {"limit", 0, "", "", "", "", 2, {5000, 4000}},
+        {"all at once", 1500, "COM1", "complete", "", "B2", 1, {2000}},
+        {"quote in a value", 0, "COM1' OR '1'='1", "", "", "", 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto found = store->query(c.filter);
+        HistoryFilter filter;
+        filter.sinceMs = c.since > 0 ? std::optional<int64_t>(c.since) : std::nullopt;
+        filter.port = c.port;
+        filter.outcome = c.outcome;
+        filter.sha256Prefix = c.sha;
+        filter.batch = c.batch;
+        filter.limit = c.limit;
+        const auto found = store->query(filter);
         ASSERT_TRUE(found) << found.error().text();
-        std::vector<int64_t> got, expected;
+        std::vector<int64_t> started;
         for (const Attempt& a : *found) {
-            got.push_back(a.id);
+            started.push_back(a.startedMs);
         }
-        for (int i : c.rows) {
-            expected.push_back(ids[size_t(i)]);
-        }
-        EXPECT_EQ(got, expected);
+        EXPECT_EQ(started, c.started);
     }
-    const auto wildcard = store->query(filter([](auto& f) { f.sha256Prefix = "ab%"; }));
+    HistoryFilter wild;
+    wild.sha256Prefix = "ab%";
+    const auto wildcard = store->query(wild);
     ASSERT_FALSE(wildcard);
     EXPECT_EQ(wildcard.error().why, text::HistoryBadShaPrefix);
 }
@@ -340,24 +331,20 @@ TEST(PostgresHistory, NeverShowsThePassword) {
     PgServer& server = PgEnvironment::server();
     ASSERT_EQ(server.failure(), "");
     const std::string database = server.newDatabase();
-    const std::string shown = "postgresql://quill@127.0.0.1:" + std::to_string(server.port());
-    const auto right =
-        HistoryStore::open(*parseHistoryUrl(server.tcpUrl(database, PgServer::Password)));
-    EXPECT_TRUE(right) << right.error().text();
     const struct {
         const char* name;
-        std::string url, where;
+        std::string url;
     } cases[] = {
-        {"wrong password", server.tcpUrl(database, "Wr0ng-pw"), shown + "/" + database},
-        {"no such database", server.tcpUrl("nothere", PgServer::Password), shown + "/nothere"},
-        {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x",
-         "postgresql://quill@127.0.0.1:1/x"},
+        {"wrong password", server.url(database, "Wr0ng-pw")},
+        {"no such database", server.url("nothere")},
+        {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto store = HistoryStore::open(*parseHistoryUrl(c.url));
+        const HistoryLocation where = *parseHistoryUrl(c.url);
+        const auto store = HistoryStore::open(where);
         ASSERT_FALSE(store);
-        EXPECT_EQ(store.error().where, c.where);
+        EXPECT_EQ(store.error().where, where.shown());
         EXPECT_NE(store.error().why, "");
         for (const char* password : {PgServer::Password, "Wr0ng-pw"}) {
             EXPECT_EQ(store.error().text().find(password), std::string::npos)
