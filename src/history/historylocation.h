@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Where the history is kept: an SQLite file on this station, or a
+// PostgreSQL database shared by a line, named by a URL
+//
+//     postgresql://user[:password]@host[:port]/database[?parameters]
+//
+// with the parameters host (a socket folder, for a server on this
+// station), port, user, password, dbname, sslmode and connect_timeout. A
+// password is better kept in ~/.pgpass; one given here is used to connect
+// and shown nowhere.
+
+#include "history/historyerror.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill {
+
+struct HistoryLocation {
+    enum class Kind { Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+    std::string path; // Sqlite: the file
+    // Postgres; what is empty is left to the client library's defaults.
+    std::string user;
+    std::string password;
+    std::string host; // a host name, an address, or a socket folder
+    std::optional<int> port;
+    std::string database;
+    std::string sslmode;
+    int connectTimeout = 5; // seconds: a server that cannot be reached must not hold a download
+
+    // The file, or the URL without its password: what messages show.
+    std::string shown() const;
+};
+
+// The SQLite file at `path`.
+HistoryLocation sqliteHistory(std::string path);
+
+// The file of the history on this station: $XDG_DATA_HOME/quill/history.sqlite,
+// or under ~/.local/share when XDG_DATA_HOME is not set. Empty when neither
+// is known.
+std::string defaultHistoryPath();
+
+// A postgresql:// (or postgres://) URL as above.
+HistoryResult<HistoryLocation> parseHistoryUrl(std::string_view url);
+
+// The history a program was told of (--history-url, or [History] URL in the
+// settings): such a URL, or the absolute path of an SQLite file; empty
+// names the file of this station.
+HistoryResult<HistoryLocation> historyAt(std::string_view url);
+
+} // namespace quill

@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: MIT
+// The history store against a real SQLite file and a real PostgreSQL
+// server, with the same cases for both: an attempt from its beginning to
+// its end, the filters, writers on several connections at once, and the
+// ways opening and writing fail.
+
+#include "history/historyformat.h"
+#include "history/historystore.h"
+#include "history/historytexts.h"
+#include "pgserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sys/resource.h>
+#include <thread>
+
+namespace quill {
+
+void PrintTo(const Attempt& a, std::ostream* os) {
+    *os << historyJsonLines({a});
+}
+
+namespace {
+
+// One server for all the tests of this process, made when first needed.
+class PgEnvironment : public ::testing::Environment {
+  public:
+    static PgServer& server() {
+        if (!s_server) {
+            s_server = std::make_unique<PgServer>();
+        }
+        return *s_server;
+    }
+    void TearDown() override { s_server.reset(); }
+
+  private:
+    static inline std::unique_ptr<PgServer> s_server;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+enum class Backend { Sqlite, Postgres };
+
+std::vector<Attempt> all(HistoryStore& store) {
+    const auto rows = store.query({});
+    EXPECT_TRUE(rows) << rows.error().text();
+    return rows ? *rows : std::vector<Attempt>{};
+}
+
+// Every field set; the file name is Latin-1, stored as \xe9.
+Attempt sample() {
+    return {.startedMs = 1765000000123,
+            .endedMs = 1765000042456,
+            .station = "line-2",
+            .operatorName = "jsmith",
+            .program = "quill-cli",
+            .programVersion = "1.0.4",
+            .port = "COM1",
+            .devicePath = "/dev/ttyUSB0",
+            .byId = "/dev/serial/by-id/usb-FTDI-if00",
+            .usbSerial = "A10K3XQ",
+            .baud = 38400,
+            .device = "manual",
+            .filePath = "/srv/fw/firm\xe9.hex",
+            .fileSize = 123456,
+            .sha256 = std::string(64, 'a'),
+            .recordsSent = 4099,
+            .recordsTotal = 4099,
+            .dataBytesSent = 65536,
+            .dataBytesTotal = 65536,
+            .outcome = "complete",
+            .exitCode = 0,
+            .lastMessage = "Download complete",
+            .traceFile = "/tmp/t.log",
+            .batch = "2026-W49",
+            .unit = 17};
+}
+
+class Store : public ::testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Postgres) {
+            // A server that cannot start fails the test: it never skips.
+            PgServer& server = PgEnvironment::server();
+            m_location = server.url(server.newDatabase());
+            ASSERT_EQ(server.failure(), "");
+        } else {
+            m_location = m_dir.filePath(QStringLiteral("share/quill/history.sqlite")).toStdString();
+        }
+    }
+
+    std::unique_ptr<HistoryStore> open() {
+        auto store = HistoryStore::open(*historyAt(m_location));
+        EXPECT_TRUE(store) << store.error().text();
+        return store ? std::move(*store) : nullptr;
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_location;
+};
+
+TEST_P(Store, KeepsAnAttemptFromItsBeginningToItsEnd) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    Attempt a = sample();
+    const auto id = store->begin(a);
+    ASSERT_TRUE(id) << id.error().text();
+    a.id = *id;
+    a.filePath = "/srv/fw/firm\\xe9.hex";
+    Attempt begun = a;
+    begun.outcome = text::OutcomeUnfinished;
+    begun.endedMs.reset();
+    begun.exitCode.reset();
+    EXPECT_EQ(all(*store), std::vector<Attempt>{begun});
+    const HistoryStatus ended = store->end(a);
+    EXPECT_FALSE(ended) << ended->text();
+    store.reset();
+
+    // The schema made at first is found again, with the row in it.
+    store = open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(all(*store), std::vector<Attempt>{a});
+    a.id += 100;
+    const HistoryStatus unknown = store->end(a);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->what, text::HistoryNotWritten);
+}
+
+TEST_P(Store, FiltersNewestFirst) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    const struct {
+        int64_t started;
+        const char *port, *outcome, *sha, *batch;
+    } rows[] = {
+        {1000, "COM1", "complete", "ab12", "B1"}, {3000, "COM2", "no_erase_answer", "cd34", "B1"},
+        {2000, "COM1", "complete", "ab99", "B2"}, {4000, "/dev/ttyUSB1", "port_failure", "ef", ""},
+        {5000, "COM1", "", "ab12", "B2"}, // never ended
+    };
+    for (const auto& r : rows) {
+        Attempt a{.startedMs = r.started, .port = r.port, .sha256 = r.sha, .batch = r.batch};
+        a.devicePath = r.started == 1000 ? "/dev/ttyUSB0" : "";
+        a.outcome = r.outcome;
+        a.id = *store->begin(a);
+        if (!a.outcome.empty()) {
+            EXPECT_FALSE(store->end(a));
+        }
+    }
+    const struct {
+        const char* name;
+        HistoryFilter filter;
+        std::vector<int64_t> started; // of the rows found, in order
+    } cases[] = {
+        {"none", {}, {5000, 4000, 3000, 2000, 1000}},
+        {"since", {.sinceMs = 2500}, {5000, 4000, 3000}},
+        {"port as named", {.port = "COM1"}, {5000, 2000, 1000}},
+        {"device path", {.port = "/dev/ttyUSB0"}, {1000}},
+        {"outcome", {.outcome = "complete"}, {2000, 1000}},
+        {"unfinished", {.outcome = "unfinished"}, {5000}},
+        {"SHA-256 prefix, any case", {.sha256Prefix = "AB"}, {5000, 2000, 1000}},
+        {"longer prefix", {.sha256Prefix = "ab1"}, {5000, 1000}},
+        {"batch", {.batch = "B1"}, {3000, 1000}},
+        {"limit", {.limit = 2}, {5000, 4000}},
+        {"all at once",
+         {.sinceMs = 1500, .port = "COM1", .outcome = "complete", .batch = "B2", .limit = 1},
+         {2000}},
+        {"quote in a value", {.port = "COM1' OR '1'='1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = store->query(c.filter);
+        ASSERT_TRUE(found) << found.error().text();
+        std::vector<int64_t> started;
+        for (const Attempt& a : *found) {
+            started.push_back(a.startedMs);
+        }
+        EXPECT_EQ(started, c.started);
+    }
+    HistoryFilter wild;
+    wild.sha256Prefix = "ab%";
+    const auto wildcard = store->query(wild);
+    ASSERT_FALSE(wildcard);
+    EXPECT_EQ(wildcard.error().why, text::HistoryBadShaPrefix);
+}
+
+// Writers on connections of their own, as stations are, into a history
+// that does not exist yet, so that they also race to make its schema. Each
+// row is whole, and each unit of their one batch has a number of its own.
+TEST_P(Store, TakesWritersOnSeveralConnectionsAtOnce) {
+    constexpr int Writers = 8;
+    constexpr int Each = 10;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < Writers; ++w) {
+        writers.emplace_back([&, w] {
+            auto store = HistoryStore::open(*historyAt(m_location));
+            ASSERT_TRUE(store) << store.error().text();
+            for (int n = 1; n <= Each; ++n) {
+                Attempt a{.startedMs = 1000 * n + w, .batch = "B"};
+                const auto id = (*store)->begin(a);
+                ASSERT_TRUE(id) << id.error().text();
+                a.id = *id;
+                a.endedMs = a.startedMs + n;
+                a.recordsSent = n;
+                a.outcome = "complete";
+                EXPECT_FALSE((*store)->end(a));
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    auto store = open();
+    ASSERT_TRUE(store);
+    std::set<int64_t> units;
+    for (const Attempt& a : all(*store)) {
+        EXPECT_EQ(std::tuple(a.outcome, a.endedMs.value_or(0) - a.startedMs),
+                  std::tuple("complete", a.recordsSent));
+        units.insert(a.unit.value_or(0));
+    }
+    EXPECT_EQ(units.size(), size_t(Writers * Each));
+    EXPECT_EQ(*units.begin(), 1);
+    EXPECT_EQ(*units.rbegin(), Writers * Each);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    const std::string good = path("share/quill/history.sqlite").toStdString();
+    {
+        auto store = HistoryStore::open(sqliteHistory(good));
+        ASSERT_TRUE(store) << store.error().text();
+        ASSERT_TRUE((*store)->begin(sample()));
+        using std::filesystem::perms;
+        EXPECT_EQ(std::filesystem::status(good).permissions(),
+                  perms::owner_read | perms::owner_write);
+        EXPECT_EQ(std::filesystem::status(good + "-wal").permissions(),
+                  perms::owner_read | perms::owner_write);
+    }
+    QFile(path("plain")).open(QIODevice::WriteOnly);
+    QFile garbage(path("garbage.sqlite"));
+    garbage.open(QIODevice::WriteOnly);
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    QDir(dir.path()).mkdir(QStringLiteral("folder.sqlite"));
+    {
+        QSqlDatabase raw =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        raw.setDatabaseName(QString::fromStdString(good));
+        ASSERT_TRUE(raw.open());
+        // The columns as others read them with SQL.
+        QSqlQuery row(raw);
+        ASSERT_TRUE(row.exec(QStringLiteral("SELECT * FROM quill_attempt")) && row.next());
+        QStringList values;
+        for (int i = 0; i < row.record().count(); ++i) {
+            values << row.record().fieldName(i) + u'=' + row.value(i).toString();
+        }
+        EXPECT_EQ(values.join(u'|').toStdString(),
+                  "id=1|started_ms=1765000000123|ended_ms=|station=line-2|operator_name=jsmith|"
+                  "program=quill-cli|program_version=1.0.4|port=COM1|device_path=/dev/ttyUSB0|"
+                  "by_id=/dev/serial/by-id/usb-FTDI-if00|usb_serial=A10K3XQ|baud=38400|"
+                  "device=manual|file_path=/srv/fw/firm\\xe9.hex|file_size=123456|sha256=" +
+                      std::string(64, 'a') +
+                      "|records_sent=4099|records_total=4099|data_bytes_sent=65536|"
+                      "data_bytes_total=65536|outcome=unfinished|exit_code=|last_message=Download "
+                      "complete|trace_file=/tmp/t.log|batch=2026-W49|unit=17");
+        row.finish();
+        ASSERT_TRUE(QSqlQuery(raw).exec(QStringLiteral("UPDATE quill_schema SET version = 2")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* why; // part of the reason
+    } cases[] = {
+        {"folder under a file", path("plain/quill/history.sqlite").toStdString(), "directory"},
+        {"folder that cannot be made", "/proc/quill-test/history.sqlite", ""},
+        {"not a database", path("garbage.sqlite").toStdString(), "not a database"},
+        {"a folder in its place", path("folder.sqlite").toStdString(), ""},
+        {"made by a newer Quill", good, "schema version 2)"},
+        {"no place at all", "", text::HistoryNoPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto store = HistoryStore::open(sqliteHistory(c.path));
+        ASSERT_FALSE(store);
+        EXPECT_EQ(store.error().what, text::HistoryNotOpened);
+        EXPECT_EQ(store.error().where, c.path.empty() ? "$XDG_DATA_HOME/quill" : c.path);
+        EXPECT_NE(store.error().why, "");
+        EXPECT_NE(store.error().why.find(c.why), std::string::npos) << store.error().why;
+    }
+}
+
+// Files that may not grow stand for a full disk.
+TEST(SqliteHistory, SaysSoWhenItsDiskIsFull) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("history.sqlite")).toStdString();
+    ASSERT_TRUE(HistoryStore::open(sqliteHistory(path)));
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit none{0, before.rlim_max};
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &none);
+    auto store = HistoryStore::open(sqliteHistory(path));
+    const HistoryResult<int64_t> id = store ? (*store)->begin(sample()) : store.error();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal);
+    ASSERT_FALSE(id);
+    EXPECT_TRUE(id.error().text().starts_with("The history could not be")) << id.error().text();
+    EXPECT_EQ(id.error().where, path);
+}
+
+TEST(PostgresHistory, NeverShowsThePassword) {
+    PgServer& server = PgEnvironment::server();
+    ASSERT_EQ(server.failure(), "");
+    const std::string database = server.newDatabase();
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"wrong password", server.url(database, "Wr0ng-pw")},
+        {"no such database", server.url("nothere")},
+        {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HistoryLocation where = *parseHistoryUrl(c.url);
+        const auto store = HistoryStore::open(where);
+        ASSERT_FALSE(store);
+        EXPECT_EQ(store.error().where, where.shown());
+        EXPECT_NE(store.error().why, "");
+        for (const char* password : {PgServer::Password, "Wr0ng-pw"}) {
+            EXPECT_EQ(store.error().text().find(password), std::string::npos)
+                << store.error().text();
+        }
+    }
+}
+
+} // namespace
+} // namespace quill
