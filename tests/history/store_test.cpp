@@ -33,21 +33,19 @@ void PrintTo(const Attempt& a, std::ostream* os) {
 
 namespace {
 
-// One server for all the tests of this process, made when first needed.
-class PgEnvironment : public ::testing::Environment {
-  public:
-    static PgServer& server() {
-        if (!s_server) {
-            s_server = std::make_unique<PgServer>();
-        }
-        return *s_server;
+// One server for all the tests of this process, made when first needed,
+// stopped before the process ends.
+std::unique_ptr<PgServer> pgServer;
+PgServer& server() {
+    if (!pgServer) {
+        pgServer = std::make_unique<PgServer>();
     }
-    void TearDown() override { s_server.reset(); }
-
-  private:
-    static inline std::unique_ptr<PgServer> s_server;
+    return *pgServer;
+}
+struct StopServer : ::testing::Environment {
+    void TearDown() override { pgServer.reset(); }
 };
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+const auto* const stopServer = ::testing::AddGlobalTestEnvironment(new StopServer);
 
 enum class Backend { Sqlite, Postgres };
 
@@ -91,9 +89,8 @@ class Store : public ::testing::TestWithParam<Backend> {
     void SetUp() override {
         if (GetParam() == Backend::Postgres) {
             // A server that cannot start fails the test: it never skips.
-            PgServer& server = PgEnvironment::server();
-            m_location = server.url(server.newDatabase());
-            ASSERT_EQ(server.failure(), "");
+            m_location = server().url(server().newDatabase());
+            ASSERT_EQ(server().failure(), "");
         } else {
             m_location = m_dir.filePath(QStringLiteral("share/quill/history.sqlite")).toStdString();
         }
@@ -131,9 +128,7 @@ TEST_P(Store, KeepsAnAttemptFromItsBeginningToItsEnd) {
     ASSERT_TRUE(store);
     EXPECT_EQ(all(*store), std::vector<Attempt>{a});
     a.id += 100;
-    const HistoryStatus unknown = store->end(a);
-    ASSERT_TRUE(unknown);
-    EXPECT_EQ(unknown->what, text::HistoryNotWritten);
+    EXPECT_EQ(store->end(a).value_or(HistoryError{}).what, text::HistoryNotWritten);
 }
 
 TEST_P(Store, FiltersNewestFirst) {
@@ -148,9 +143,12 @@ TEST_P(Store, FiltersNewestFirst) {
         {5000, "COM1", "", "ab12", "B2"}, // never ended
     };
     for (const auto& r : rows) {
-        Attempt a{.startedMs = r.started, .port = r.port, .sha256 = r.sha, .batch = r.batch};
-        a.devicePath = r.started == 1000 ? "/dev/ttyUSB0" : "";
-        a.outcome = r.outcome;
+        Attempt a{.startedMs = r.started,
+                  .port = r.port,
+                  .devicePath = r.started == 1000 ? "/dev/ttyUSB0" : "",
+                  .sha256 = r.sha,
+                  .outcome = r.outcome,
+                  .batch = r.batch};
         a.id = *store->begin(a);
         if (!a.outcome.empty()) {
             EXPECT_FALSE(store->end(a));
@@ -178,19 +176,13 @@ TEST_P(Store, FiltersNewestFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto found = store->query(c.filter);
-        ASSERT_TRUE(found) << found.error().text();
         std::vector<int64_t> started;
-        for (const Attempt& a : *found) {
-            started.push_back(a.startedMs);
-        }
+        EXPECT_FALSE(
+            store->each(c.filter, [&](const Attempt& a) { started.push_back(a.startedMs); }));
         EXPECT_EQ(started, c.started);
     }
-    HistoryFilter wild;
-    wild.sha256Prefix = "ab%";
-    const auto wildcard = store->query(wild);
-    ASSERT_FALSE(wildcard);
-    EXPECT_EQ(wildcard.error().why, text::HistoryBadShaPrefix);
+    const auto wildcard = store->query({.sha256Prefix = "ab%"});
+    EXPECT_EQ(wildcard ? "" : wildcard.error().why, text::HistoryBadShaPrefix);
 }
 
 // Writers on connections of their own, as stations are, into a history
@@ -227,9 +219,8 @@ TEST_P(Store, TakesWritersOnSeveralConnectionsAtOnce) {
                   std::tuple("complete", a.recordsSent));
         units.insert(a.unit.value_or(0));
     }
-    EXPECT_EQ(units.size(), size_t(Writers * Each));
-    EXPECT_EQ(*units.begin(), 1);
-    EXPECT_EQ(*units.rbegin(), Writers * Each);
+    EXPECT_EQ(std::tuple(units.size(), *units.begin(), *units.rbegin()),
+              std::tuple(size_t(Writers * Each), 1, Writers * Each));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Store, ::testing::Values(Backend::Sqlite, Backend::Postgres),
@@ -245,16 +236,14 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
         auto store = HistoryStore::open(sqliteHistory(good));
         ASSERT_TRUE(store) << store.error().text();
         ASSERT_TRUE((*store)->begin(sample()));
-        using std::filesystem::perms;
-        EXPECT_EQ(std::filesystem::status(good).permissions(),
-                  perms::owner_read | perms::owner_write);
-        EXPECT_EQ(std::filesystem::status(good + "-wal").permissions(),
-                  perms::owner_read | perms::owner_write);
+        for (const std::string& file : {good, good + "-wal"}) {
+            EXPECT_EQ(std::filesystem::status(file).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
     }
     QFile(path("plain")).open(QIODevice::WriteOnly);
     QFile garbage(path("garbage.sqlite"));
-    garbage.open(QIODevice::WriteOnly);
-    garbage.write(QByteArray(4096, 'x'));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly) && garbage.write(QByteArray(4096, 'x')) > 0);
     garbage.close();
     QDir(dir.path()).mkdir(QStringLiteral("folder.sqlite"));
     {
@@ -325,15 +314,14 @@ TEST(SqliteHistory, SaysSoWhenItsDiskIsFull) {
 }
 
 TEST(PostgresHistory, NeverShowsThePassword) {
-    PgServer& server = PgEnvironment::server();
-    ASSERT_EQ(server.failure(), "");
-    const std::string database = server.newDatabase();
+    const std::string database = server().newDatabase();
+    ASSERT_EQ(server().failure(), "");
     const struct {
         const char* name;
         std::string url;
     } cases[] = {
-        {"wrong password", server.url(database, "Wr0ng-pw")},
-        {"no such database", server.url("nothere")},
+        {"wrong password", server().url(database, "Wr0ng-pw")},
+        {"no such database", server().url("nothere")},
         {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
     };
     for (const auto& c : cases) {
