@@ -56,12 +56,15 @@ TEST(HistoryUrl, IsReadAndShownWithoutItsPassword) {
         {"postgresql://op@db.line/quill", "op", "", "db.line", -1, "quill",
          "postgresql://op@db.line/quill"},
         {"postgres://op:pw@10.0.0.5:6543/quill", "op", "pw", "10.0.0.5", 6543, "quill",
-         "postgresql://op@10.0.0.5:6543/quill"},
+         "postgresql://op:***@10.0.0.5:6543/quill"},
         {"postgresql://op:p%40ss%3A@[::1]:5432/q%20db", "op", "p@ss:", "::1", 5432, "q db",
-         "postgresql://op@[::1]:5432/q db"},
+         "postgresql://op:***@[::1]:5432/q db"},
         {"postgresql://op@/quill?host=/run/postgresql&port=5433&password=pw", "op", "pw",
-         "/run/postgresql", 5433, "quill", "postgresql://op@:5433/quill?host=/run/postgresql"},
+         "/run/postgresql", 5433, "quill", "postgresql://op:***@:5433/quill?host=/run/postgresql"},
         {"/srv/quill/line.sqlite", "", "", "", -1, "", "/srv/quill/line.sqlite"},
+        // Hidden where it stands, not by its text: the user's name stays.
+        {"postgresql://quill:quill@db/quill", "quill", "quill", "db", -1, "quill",
+         "postgresql://quill:***@db/quill"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -82,7 +82,8 @@ Attempt sample() {
             .lastMessage = "Download complete",
             .traceFile = "/tmp/t.log",
             .batch = "2026-W49",
-            .unit = 17};
+            .unit = 17,
+            .serial = "1017"};
 }
 
 class Store : public ::testing::TestWithParam<Backend> {
@@ -134,6 +135,19 @@ TEST_P(Store, KeepsAnAttemptFromItsBeginningToItsEnd) {
     EXPECT_EQ(historyTable(shown), historyTable({a}));
     a.id += 100;
     EXPECT_EQ(store->end(a).value_or(HistoryError{}).what, text::HistoryNotWritten);
+
+    // An attempt taken to the history again, as from a journal whose
+    // program lost the answer, is one row; so is its end.
+    Attempt keyed = sample();
+    keyed.key = "7f9c2ba4-e88f-4a2b-9b0e-6f1d6a2c3b11";
+    const auto first = store->begin(keyed);
+    const auto again = store->begin(keyed);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(*first, *again);
+    keyed.id = 0; // found by its key
+    EXPECT_FALSE(store->end(keyed));
+    EXPECT_FALSE(store->end(keyed));
+    EXPECT_EQ(all(*store).size(), 2u);
 }
 
 TEST_P(Store, FiltersNewestFirst) {
@@ -264,16 +278,17 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
             values << row.record().fieldName(i) + u'=' + row.value(i).toString();
         }
         EXPECT_EQ(values.join(u'|').toStdString(),
-                  "id=1|started_ms=1765000000123|ended_ms=|station=line-2|operator_name=jsmith|"
+                  "id=1|attempt_key=|started_ms=1765000000123|ended_ms=|station=line-2|"
+                  "operator_name=jsmith|"
                   "program=quill-cli|program_version=1.0.4|port=COM1|device_path=/dev/ttyUSB0|"
                   "by_id=/dev/serial/by-id/usb-FTDI-if00|usb_serial=A10K3XQ|baud=38400|"
                   "device=manual|file_path=/srv/fw/firm\\xe9.hex|file_size=123456|sha256=" +
                       std::string(64, 'a') +
                       "|records_sent=4099|records_total=4099|data_bytes_sent=65536|"
                       "data_bytes_total=65536|outcome=unfinished|exit_code=|last_message=Download "
-                      "complete|trace_file=/tmp/t.log|batch=2026-W49|unit=17");
+                      "complete|trace_file=/tmp/t.log|batch=2026-W49|unit=17|serial=1017");
         row.finish();
-        ASSERT_TRUE(QSqlQuery(raw).exec(QStringLiteral("UPDATE quill_schema SET version = 2")));
+        ASSERT_TRUE(QSqlQuery(raw).exec(QStringLiteral("UPDATE quill_schema SET version = 3")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     const struct {
@@ -285,7 +300,7 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
         {"folder that cannot be made", "/proc/quill-test/history.sqlite", ""},
         {"not a database", path("garbage.sqlite").toStdString(), "not a database"},
         {"a folder in its place", path("folder.sqlite").toStdString(), ""},
-        {"made by a newer Quill", good, "schema version 2)"},
+        {"made by a newer Quill", good, "schema version 3)"},
         {"no place at all", "", text::HistoryNoPlace},
     };
     for (const auto& c : cases) {
@@ -297,6 +312,47 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
         EXPECT_NE(store.error().why, "");
         EXPECT_NE(store.error().why.find(c.why), std::string::npos) << store.error().why;
     }
+}
+
+// A history a station wrote before the attempts had keys: brought up to
+// date when it is opened, its rows as they were.
+TEST(SqliteHistory, AnOlderSchemaIsBroughtUpToDate) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        QSqlDatabase raw =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        raw.setDatabaseName(path);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        for (const char* sql :
+             {"CREATE TABLE quill_schema (version INTEGER NOT NULL)",
+              "INSERT INTO quill_schema VALUES (1)",
+              "CREATE TABLE quill_attempt (id INTEGER PRIMARY KEY, started_ms BIGINT NOT NULL, "
+              "ended_ms BIGINT, station TEXT, operator_name TEXT, program TEXT, program_version "
+              "TEXT, port TEXT, device_path TEXT, by_id TEXT, usb_serial TEXT, baud INTEGER, "
+              "device "
+              "TEXT, file_path TEXT, file_size BIGINT, sha256 TEXT, records_sent BIGINT NOT NULL, "
+              "records_total BIGINT NOT NULL, data_bytes_sent BIGINT NOT NULL, data_bytes_total "
+              "BIGINT NOT NULL, outcome TEXT NOT NULL, exit_code INTEGER, last_message TEXT, "
+              "trace_file TEXT, batch TEXT, unit BIGINT)",
+              "INSERT INTO quill_attempt (started_ms, port, records_sent, records_total, "
+              "data_bytes_sent, data_bytes_total, outcome) VALUES (1, 'COM1', 3, 3, 48, 48, "
+              "'complete')"}) {
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+    auto store = HistoryStore::open(sqliteHistory(path.toStdString()));
+    ASSERT_TRUE(store) << store.error().text();
+    Attempt keyed = sample();
+    keyed.key = "k-1";
+    ASSERT_TRUE((*store)->begin(keyed));
+    const std::vector<Attempt> rows = all(**store);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::tuple(rows[1].port, rows[1].outcome, rows[1].recordsSent, rows[1].key),
+              std::tuple("COM1", "complete", 3, ""));
+    EXPECT_EQ(std::tuple(rows[0].key, rows[0].serial), std::tuple("k-1", "1017"));
 }
 
 // Files that may not grow stand for a full disk.
@@ -328,6 +384,7 @@ TEST(PostgresHistory, NeverShowsThePassword) {
         {"wrong password", server().url(database, "Wr0ng-pw")},
         {"no such database", server().url("nothere")},
         {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
+        {"the password is the user's name", server().url(database, "quill")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +397,7 @@ TEST(PostgresHistory, NeverShowsThePassword) {
             EXPECT_EQ(store.error().text().find(password), std::string::npos)
                 << store.error().text();
         }
+        EXPECT_EQ(store.error().text().find("***\""), std::string::npos) << store.error().text();
     }
 }
 
