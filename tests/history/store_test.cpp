@@ -377,18 +377,15 @@ TEST(SqliteHistory, SaysSoWhenItsDiskIsFull) {
 TEST(PostgresHistory, NeverShowsThePassword) {
     const std::string database = server().newDatabase();
     ASSERT_EQ(server().failure(), "");
-    const struct {
-        const char* name;
-        std::string url;
-    } cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
         {"wrong password", server().url(database, "Wr0ng-pw")},
         {"no such database", server().url("nothere")},
         {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
         {"the password is the user's name", server().url(database, "quill")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HistoryLocation where = *parseHistoryUrl(c.url);
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        const HistoryLocation where = *parseHistoryUrl(url);
         const auto store = HistoryStore::open(where);
         ASSERT_FALSE(store);
         EXPECT_EQ(store.error().where, where.shown());
