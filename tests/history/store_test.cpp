@@ -291,11 +291,8 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
         ASSERT_TRUE(QSqlQuery(raw).exec(QStringLiteral("UPDATE quill_schema SET version = 3")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    const struct {
-        const char* name;
-        std::string path;
-        const char* why; // part of the reason
-    } cases[] = {
+    // The name, the path, part of the reason.
+    const std::tuple<const char*, std::string, const char*> cases[] = {
         {"folder under a file", path("plain/quill/history.sqlite").toStdString(), "directory"},
         {"folder that cannot be made", "/proc/quill-test/history.sqlite", ""},
         {"not a database", path("garbage.sqlite").toStdString(), "not a database"},
@@ -303,14 +300,14 @@ TEST(SqliteHistory, IsPrivateAndSaysWhyItCannotBeOpened) {
         {"made by a newer Quill", good, "schema version 3)"},
         {"no place at all", "", text::HistoryNoPlace},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto store = HistoryStore::open(sqliteHistory(c.path));
+    for (const auto& [name, where, why] : cases) {
+        SCOPED_TRACE(name);
+        const auto store = HistoryStore::open(sqliteHistory(where));
         ASSERT_FALSE(store);
         EXPECT_EQ(store.error().what, text::HistoryNotOpened);
-        EXPECT_EQ(store.error().where, c.path.empty() ? "$XDG_DATA_HOME/quill" : c.path);
+        EXPECT_EQ(store.error().where, where.empty() ? "$XDG_DATA_HOME/quill" : where);
         EXPECT_NE(store.error().why, "");
-        EXPECT_NE(store.error().why.find(c.why), std::string::npos) << store.error().why;
+        EXPECT_NE(store.error().why.find(why), std::string::npos) << store.error().why;
     }
 }
 
@@ -377,18 +374,15 @@ TEST(SqliteHistory, SaysSoWhenItsDiskIsFull) {
 TEST(PostgresHistory, NeverShowsThePassword) {
     const std::string database = server().newDatabase();
     ASSERT_EQ(server().failure(), "");
-    const struct {
-        const char* name;
-        std::string url;
-    } cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
         {"wrong password", server().url(database, "Wr0ng-pw")},
         {"no such database", server().url("nothere")},
         {"nobody listening", "postgresql://quill:s3cret-Pa55@127.0.0.1:1/x"},
         {"the password is the user's name", server().url(database, "quill")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HistoryLocation where = *parseHistoryUrl(c.url);
+    for (const auto& [name, url] : cases) {
+        SCOPED_TRACE(name);
+        const HistoryLocation where = *parseHistoryUrl(url);
         const auto store = HistoryStore::open(where);
         ASSERT_FALSE(store);
         EXPECT_EQ(store.error().where, where.shown());
